@@ -2,67 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "tests/support/qt_printers.h"
 
 namespace {
 
-struct EnvironmentValue {
-  explicit EnvironmentValue(const QByteArray& value) {
-    if (value.isNull())
-      qunsetenv("VELD32_RECORDS");
-    else
-      qputenv("VELD32_RECORDS", value);
-  }
-  ~EnvironmentValue() { qunsetenv("VELD32_RECORDS"); }
-};
+// "sqlite FILE" or "postgres USER@HOST:PORT/DATABASE LOCALFILE", with whatever else it holds.
+QString Named(const RecordLocation& l) {
+  const QString server =
+      QStringLiteral("%1@%2:%3/%4").arg(l.user, l.host).arg(l.port).arg(l.database);
+  return l.kind == RecordLocation::Kind::Sqlite
+             ? "sqlite " + l.file + (server == "@:5432/" ? "" : " " + server)
+             : "postgres " + server + " " + l.localFile + l.file;
+}
 
 TEST(RecordLocation, ParsesFilesAndServers) {
-  using Kind = RecordLocation::Kind;
-  struct Case {
-    QString value;
-    QByteArray environment;
-    bool ok;
-    Kind kind;
-    QString file, user, host, database;
-    int port;
-  };
   const QString home = DefaultRecordsFile();
-  const std::vector<Case> cases = {
-      {"", {}, true, Kind::Sqlite, home, "", "", "", 5432},
-      {"", "/tmp/env.sqlite", true, Kind::Sqlite, "/tmp/env.sqlite", "", "", "", 5432},
-      {"/data/line.sqlite", "/tmp/env.sqlite", true, Kind::Sqlite, "/data/line.sqlite", "", "", "",
-       5432},
-      {"postgresql://qa@db1/line", {}, true, Kind::Postgres, "", "qa", "db1", "line", 5432},
-      {"", "postgresql://qa@db1:6543/line", true, Kind::Postgres, "", "qa", "db1", "line", 6543},
-      {"postgresql://qa:secret@db1/line", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-      {"postgresql://db1/line", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-      {"postgresql://qa@db1/", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-      {"postgresql://qa@db1:99999/line", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-      {"postgresql://qa@/line", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-      {"postgresql://qa@db1/line/2", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-      {"postgresql://qa@db1/line?sslmode=off", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-      {"postgresql://qa@db1/line#2", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-      {"postgresql://qa@db1:0/line", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-      {"postgresql://qa@db1/li%zzne", {}, false, Kind::Sqlite, "", "", "", "", 5432},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE((c.value + " / " + QString::fromUtf8(c.environment)).toStdString());
-    const EnvironmentValue environment(c.environment);
-    const ParsedLocation parsed = ParseRecordLocation(c.value);
-    EXPECT_EQ(parsed.error.isEmpty(), c.ok) << parsed.error.toStdString();
-    if (!c.ok) {
-      EXPECT_FALSE(parsed.error.contains(QStringLiteral("secret")));
-      continue;
-    }
-    EXPECT_EQ(parsed.location.kind, c.kind);
-    EXPECT_EQ(parsed.location.file, c.file);
-    EXPECT_EQ(parsed.location.user, c.user);
-    EXPECT_EQ(parsed.location.host, c.host);
-    EXPECT_EQ(parsed.location.database, c.database);
-    EXPECT_EQ(parsed.location.port, c.port);
-    if (c.kind == Kind::Postgres) {
-      EXPECT_EQ(parsed.location.localFile, home);
-    }
+  // the value, VELD32_RECORDS (null: unset), what it names
+  const std::array<QString, 3> cases[] = {
+      {"", {}, "sqlite " + home},
+      {"", "/tmp/env.sqlite", "sqlite /tmp/env.sqlite"},
+      {"/data/line.sqlite", "/tmp/env.sqlite", "sqlite /data/line.sqlite"},
+      {"postgresql://qa@db1/line", {}, "postgres qa@db1:5432/line " + home},
+      {"", "postgresql://qa@db1:6543/line", "postgres qa@db1:6543/line " + home}};
+  for (const auto& [value, environment, named] : cases) {
+    if (environment.isNull())
+      qunsetenv("VELD32_RECORDS");
+    else
+      qputenv("VELD32_RECORDS", environment.toUtf8());
+    const ParsedLocation parsed = ParseRecordLocation(value);
+    qunsetenv("VELD32_RECORDS");
+    EXPECT_EQ(parsed.error, QString());
+    EXPECT_EQ(Named(parsed.location), named) << value.toStdString();
+  }
+  for (const char* refused :
+       {"postgresql://qa:secret@db1/line", "postgresql://db1/line", "postgresql://qa@db1/",
+        "postgresql://qa@db1:99999/line", "postgresql://qa@/line", "postgresql://qa@db1/line/2",
+        "postgresql://qa@db1/line?sslmode=off", "postgresql://qa@db1/line#2",
+        "postgresql://qa@db1:0/line", "postgresql://qa@db1/li%zzne"}) {
+    const QString error = ParseRecordLocation(refused).error;
+    EXPECT_TRUE(!error.isEmpty() && !error.contains("secret"))
+        << refused << ": " << error.toStdString();
   }
 }
 
